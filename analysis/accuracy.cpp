@@ -1,5 +1,8 @@
 // The check of a solve: the residual of the free equations in double
-// precision, computed from the bars; the correction that the elimination's
+// precision, computed from each bar's stiffness formed in double precision
+// from the data as read, so that the estimate measures the distance to the
+// answer of the truss itself and not of the system rounded to single
+// precision as assembled; the correction that the elimination's
 // own factors make of it, in double precision and not applied; the errors of
 // the displacements and the bar forces that the correction shows; the pivots
 // that lost nearly all of their diagonal.
@@ -17,15 +20,21 @@ void reset_accuracy() {
 }
 
 bool accuracy_work::take(int n) {
-    try {
-        diag.assign(std::size_t(n), 0.0f);
-        piv.assign(std::size_t(n), 0.0f);
-        residual.assign(std::size_t(n), 0.0);
-    } catch (const std::bad_alloc &) {
-        *this = accuracy_work();
-        return false;
-    }
+    release();
+    const std::size_t m = std::size_t(n);
+    if (!block_.alloc(4 * m)) return false;
+    float *p = block_.data();
+    diag_ = p;
+    piv_ = p + m;
+    // The doubles start 8*n bytes into the page-aligned block: aligned.
+    if (m > 0) residual_ = ::new (static_cast<void *>(p + 2 * m)) double[m]();
     return true;
+}
+
+void accuracy_work::release() {
+    block_.release();
+    diag_ = piv_ = nullptr;
+    residual_ = nullptr;
 }
 
 namespace {
@@ -35,13 +44,20 @@ int dof(int bar, int e, int j) {
     return 2 * (ndb[2 * bar + e] - 1) + j;
 }
 
+// A pivot lost beside its diagonal: negative (-inf included) or at most
+// lost_pivot_fraction of it. An undefined or +inf pivot is neither.
+bool lost(float p, float diag) {
+    if (std::isnan(p) || p == HUGE_VALF) return false;
+    return double(p) <= lost_pivot_fraction * std::fabs(double(diag));
+}
+
 // Magnitude of the axial force that the bar's block makes of the relative
 // displacement (dx, dy) of its ends: the block is EA/L^3 times the outer
 // product of the bar's projections, so its product with the displacement is
 // the axial force along the bar.
-double axial(const float *block, double dx, double dy) {
-    const double fx = double(block[0]) * dx + double(block[1]) * dy;
-    const double fy = double(block[2]) * dx + double(block[3]) * dy;
+double axial(const double *block, double dx, double dy) {
+    const double fx = block[0] * dx + block[1] * dy;
+    const double fy = block[2] * dx + block[3] * dy;
     return std::sqrt(fx * fx + fy * fy); // correctly rounded on every processor, unlike hypot
 }
 
@@ -83,33 +99,47 @@ double ratio(double err, double scale) {
 
 } // namespace
 
-void check_accuracy(const factor_rows &f, accuracy_work &w, const float_list &blocks,
-                    const float *a) {
+void exact_block(int bar, double block[4]) {
+    const int start = ndb[2 * bar] - 1, end = ndb[2 * bar + 1] - 1;
+    const double lx = double(cdn[2 * end]) - double(cdn[2 * start]);
+    const double ly = double(cdn[2 * end + 1]) - double(cdn[2 * start + 1]);
+    const int s = sb[bar] - 1;
+    const double area = Destricto ? double(Aest[bar]) : double(As[s]);
+    const double EA = area * double(E[ms[s] - 1]);
+    const double L2 = lx * lx + ly * ly;
+    const double t = EA / (L2 * std::sqrt(L2));
+    block[0] = t * lx * lx;
+    block[1] = t * lx * ly;
+    block[2] = block[1];
+    block[3] = t * ly * ly;
+}
+
+void check_accuracy(const factor_rows &f, accuracy_work &w, const float *a) {
     accuracy_report rep;
     rep.estimated = true;
 
     // Pivots: the stiffness of a stable truss is positive definite, so every
     // pivot stays positive and keeps a fair part of its diagonal. A bar of
-    // negative stiffness (a negative area or modulus) voids that, and its
-    // pivots are left alone.
+    // negative stiffness (EA below zero) voids that, and its pivots are left
+    // alone.
     bool definite = true;
-    for (std::size_t i = 0; i < 4 * std::size_t(nb); i += 4)
-        if (blocks[i] < 0 || blocks[i + 3] < 0) definite = false;
-    for (int k = 0; definite && k < f.n; k++) {
-        const float p = w.piv[k];
-        if (!std::isfinite(p)) continue;
-        if (double(p) <= lost_pivot_fraction * std::fabs(double(w.diag[k]))) {
-            if (rep.lost_count < max_lost_kept) rep.lost.push_back({k, p});
+    for (int b = 0; b < nb && definite; b++) {
+        double block[4];
+        exact_block(b, block);
+        if (block[0] < 0 || block[3] < 0) definite = false;
+    }
+    for (int k = 0; definite && k < f.n; k++)
+        if (lost(w.piv()[k], w.diag()[k])) {
+            if (rep.lost_kept < max_lost_kept) rep.lost[std::size_t(rep.lost_kept++)] = {k, w.piv()[k]};
             rep.lost_count++;
         }
-    }
 
     // Every displacement as solved, the prescribed ones included.
     auto disp = [&](int i) { return v[i] >= 0 ? double(a[v[i]]) : double(d[i]); };
 
-    // Residual of the free equations: the loads minus what the bars take,
-    // term by term as the assembly adds them.
-    double *x = w.residual.data();
+    // Residual of the free equations: the loads minus what the bars of the
+    // truss as read take, term by term as the assembly adds them.
+    double *x = w.residual();
     std::fill(x, x + f.n, 0.0);
     bool loaded = false; // a load acts at a free degree of freedom
     for (int i = 0; i < 2 * nn; i++)
@@ -117,11 +147,14 @@ void check_accuracy(const factor_rows &f, accuracy_work &w, const float_list &bl
             x[v[i]] = double(q[i]);
             loaded = loaded || q[i] != 0;
         }
-    for (int b = 0; b < nb; b++)
-        for_each_term(b, &blocks[4 * std::size_t(b)], [&](int row, int col, float t) {
-            if (v[row] >= 0) x[v[row]] -= double(t) * disp(col);
+    for (int b = 0; b < nb; b++) {
+        double block[4];
+        exact_block(b, block);
+        for_each_term(b, block, [&](int row, int col, double t) {
+            if (v[row] >= 0) x[v[row]] -= t * disp(col);
         });
-    substitute(f, w.piv.data(), x);
+    }
+    substitute(f, w.piv(), x);
 
     // Displacements: the largest correction against the largest displacement.
     auto corr = [&](int i) { return v[i] >= 0 ? x[v[i]] : 0.0; };
@@ -143,7 +176,8 @@ void check_accuracy(const factor_rows &f, accuracy_work &w, const float_list &bl
     // forces as the scale, which a stiff bar's movement would dwarf.
     double nmax = 0, floor = 0, cmax = 0;
     for (int b = 0; b < nb; b++) {
-        const float *block = &blocks[4 * std::size_t(b)];
+        double block[4];
+        exact_block(b, block);
         const int s0 = dof(b, 0, 0), s1 = dof(b, 0, 1), e0 = dof(b, 1, 0), e1 = dof(b, 1, 1);
         nmax = std::max(nmax, axial(block, disp(e0) + corr(e0) - disp(s0) - corr(s0),
                                     disp(e1) + corr(e1) - disp(s1) - corr(s1)));
@@ -154,11 +188,11 @@ void check_accuracy(const factor_rows &f, accuracy_work &w, const float_list &bl
         double moved = 0;
         for (int i : {s0, s1, e0, e1})
             if (v[i] < 0) moved = std::max(moved, std::fabs(double(d[i])));
-        const double ea_l = std::fabs(double(block[0]) + double(block[3]));
+        const double ea_l = std::fabs(block[0] + block[3]);
         if (moved > 0) floor = std::max(floor, ea_l * moved);
     }
     rep.displacement = ratio(dmax, umax);
     rep.force = ratio(cmax, std::max(nmax, floor));
     if (!std::isfinite(rep.displacement) || !std::isfinite(rep.force)) rep.finite = false;
-    last_accuracy = std::move(rep);
+    last_accuracy = rep;
 }

@@ -1,11 +1,14 @@
-// How far a solve's answer may be from the exact solution of the system as
-// assembled: one step of iterative refinement, used only as an estimate, and
-// the pivots that lost nearly all of their diagonal.
+// How far a solve's answer may be from the exact answer of the truss as read:
+// one step of iterative refinement, used only as an estimate, whose residual
+// takes each bar's stiffness in double precision from the data; the pivots
+// that lost nearly all of their diagonal; and what stopped a solve. The
+// report of all three on standard error lives beside the check.
 #pragma once
 
+#include <array>
 #include <cstddef>
-#include <vector>
 
+#include "page_block.h"
 #include "structure_io.h"
 
 /// A pivot that is negative or zero to rounding beside its diagonal.
@@ -14,30 +17,35 @@ struct lost_pivot {
     float pivot;  // the pivot as printed
 };
 
-/// What the check of the printed solve found, and why a solve found none.
-struct accuracy_report {
-    bool estimated = false;       // the printed solve was completed and estimated
-    bool skipped = false;         // the printed solve was not checked: no memory for it
-    bool finite = true;           // the correction is finite
-    double displacement = 0;      // largest correction over the largest displacement
-    double force = 0;             // largest bar force correction over the force scale
-    int worst = -1;               // equation of the largest correction; -1: none
-    int lost_count = 0;           // pivots lost, all of them
-    std::vector<lost_pivot> lost; // the first max_lost_kept of them, in equation order
-    int zero_pivot = -1;          // equation whose pivot was exactly zero; -1: none
-    float zero_pivot_value = 0;   // that pivot as printed (0 or -0)
-    int zero_length_bar = -1;     // 0-based bar of zero length that stopped the solve; -1: none
-};
-
 /// Lost pivots kept for the warnings; the rest are only counted.
 constexpr int max_lost_kept = 10;
 
+/// What the check of the printed solve found, and why a solve found none.
+/// Every field has its storage here: filling it never asks for memory.
+struct accuracy_report {
+    // What the estimate found.
+    bool estimated = false;  // the printed solve was completed and estimated
+    bool skipped = false;    // the printed solve was not checked: no memory for it
+    bool finite = true;      // the correction is finite
+    double displacement = 0; // largest correction over the largest displacement
+    double force = 0;        // largest bar force correction over the force scale
+    int worst = -1;          // equation of the largest correction; -1: none
+    // Which pivots were lost.
+    int lost_count = 0;                           // pivots lost, all of them
+    int lost_kept = 0;                            // of them kept in `lost`
+    std::array<lost_pivot, max_lost_kept> lost{}; // the first lost_kept, in equation order
+    // What stopped the solve.
+    int zero_pivot = -1;        // equation whose pivot was exactly zero; -1: none
+    float zero_pivot_value = 0; // that pivot as printed (0 or -0)
+    int zero_length_bar = -1;   // 0-based bar of zero length that stopped the solve; -1: none
+};
+
 /// A pivot is lost when it is negative or at most this fraction of its
-/// diagonal: one unit of single-precision rounding of the diagonal (2^-23).
-/// Rounding leaves a mechanism's pivot anywhere from below zero up to far
-/// above this, so a spoiled answer also names where its correction is
-/// largest.
-constexpr double lost_pivot_fraction = 0x1p-23;
+/// diagonal (2^-21: four units of single-precision rounding of the
+/// diagonal). Measured against extended-precision solves: the pivot of a
+/// node held by nearly collinear bars that single precision cannot hold
+/// lies below it, the pivots of right answers above it.
+constexpr double lost_pivot_fraction = 0x1p-21;
 
 /// The check of the solve whose results are printed: each solve replaces it.
 extern accuracy_report last_accuracy;
@@ -53,26 +61,51 @@ struct factor_rows {
     int n;
 };
 
-/// The arrays of one check, had before the solve writes anything, so that
-/// the check never has to ask for memory after it.
-struct accuracy_work {
-    std::vector<float> diag;     // each equation's diagonal before elimination
-    std::vector<float> piv;      // each equation's pivot
-    std::vector<double> residual; // the residual, then the correction
-    /// Sizes the arrays for n equations; false, holding nothing, when the
-    /// memory cannot be had.
+/// The arrays of one check, on pages of their own, so that giving them back
+/// returns their address space as it was: had before the solve writes
+/// anything, so that the check never has to ask for memory after it.
+class accuracy_work {
+  public:
+    /// Sizes the arrays for n equations, zero-filled; false, holding
+    /// nothing, when the memory cannot be had.
     bool take(int n);
+    /// Gives the arrays back.
+    void release();
+
+    float *diag() const { return diag_; }         // each equation's diagonal before elimination
+    float *piv() const { return piv_; }           // each equation's pivot
+    double *residual() const { return residual_; } // the residual, then the correction
+
+  private:
+    page_block block_; // diag, piv, then the residual's doubles
+    float *diag_ = nullptr;
+    float *piv_ = nullptr;
+    double *residual_ = nullptr;
 };
 
-/// Checks the solution `a` (the ni free displacements) of the system that the
-/// bars' `blocks` (four values per bar, as assembled) make with the loads q
-/// at free degrees of freedom and the prescribed displacements d: the
-/// residual in double precision from the bars, the correction through the
-/// factors `f` and the pivots in `w`, and from it the estimates; and the
-/// pivots lost beside their diagonals in `w`. Stores the result in
-/// last_accuracy.
-void check_accuracy(const factor_rows &f, accuracy_work &w, const float_list &blocks,
-                    const float *a);
+/// Fills `block` (OUT) with the stiffness block k11, k12, k21, k22 of bar
+/// `bar` in double precision from the data as read: its coordinates, the
+/// area it is solved with (its own under strict sizing) and its modulus.
+void exact_block(int bar, double block[4]);
+
+/// Checks the solution `a` (the ni free displacements) of the truss as read,
+/// with the loads q at free degrees of freedom and the prescribed
+/// displacements d: the residual in double precision from each bar's
+/// exact_block, the correction through the factors `f` and the pivots in
+/// `w`, and from it the estimates; and the pivots lost beside their
+/// diagonals in `w`. Stores the result in last_accuracy; asks for no memory.
+void check_accuracy(const factor_rows &f, accuracy_work &w, const float *a);
 
 /// Forgets the last check (nothing estimated, nothing stopped the solve).
 void reset_accuracy();
+
+/// Writes on standard error, after the results, what the check of the
+/// printed solve found: infinite or undefined values in the solution, an
+/// estimate past the threshold (with the node whose correction is largest),
+/// the lost pivots, or that the check was skipped. Writes nothing for a
+/// right answer without a lost pivot.
+void report_check();
+
+/// Writes on standard error, before the run's error, what stopped the
+/// solve: a bar of zero length or an exactly zero pivot.
+void report_stop();

@@ -113,8 +113,8 @@ int resuelve();
 int resuelve_dimest();
 
 /// Warns on standard error, after the results, when strict sizing did not
-/// size: the cycle limit came before convergence, or the final cycle kept
-/// every bar's area. Writes nothing without strict sizing or without a cycle.
+/// size: the cycle limit came before convergence, or the first cycle
+/// converged with every bar keeping its area, so that no cycle changed one. Writes nothing without strict sizing or without a cycle.
 void warn_strict_sizing();
 
 /// Formats a warning (printf's `format` with its values) into `text` of

@@ -1,6 +1,6 @@
 // The zelk program: option scan, usage text, input and its tests, input
-// check, strict-sizing switch, solve, displacement list, check of the solution,
-// release, end.
+// check, strict-sizing switch, solve, displacement list, report of the check
+// of the solution, release, end.
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -187,112 +187,6 @@ void strict_sizing_switch() {
         A = 1.0f;
 }
 
-// An answer whose estimated error, of the displacements or of the bar
-// forces, exceeds this fraction is spoiled. Measured against extended-precision
-// solves of 1,200 trusses of twelve kinds, answers off by more than 2% were
-// estimated at 2% or more, and none right to 0.05% above 0.1%: 0.1% catches
-// every answer off by 2% and leaves silent every answer right to 0.05%.
-constexpr double error_limit = 0.001;
-
-// Writes a fraction as a percentage into `text`: two significant digits, or
-// whole percent from 100% to 99999%.
-const char *percent(char *text, std::size_t size, double fraction) {
-    const double p = 100 * fraction;
-    std::snprintf(text, size, p >= 99.5 && p < 99999.5 ? "%.0f%%" : "%.2g%%", p);
-    return text;
-}
-
-// True when the loads, every displacement and every reaction are finite.
-bool solution_finite() {
-    for (int i = 0; i < 2 * nn; i++)
-        if (!std::isfinite(qorig[i]) || !std::isfinite(d[i]) || (v[i] < 0 && !std::isfinite(q[i])))
-            return false;
-    return true;
-}
-
-// Node and axis (1-based) of 0-based equation `eq`, by the equation codes in v.
-void node_axis(int eq, int *node, int *axis) {
-    int i = 0;
-    while (v[i] != eq) i++;
-    *node = i / 2 + 1;
-    *axis = i % 2 + 1;
-}
-
-// Names the pivot p of equation eq: a mechanism there, or stiffness below
-// what single precision holds.
-void warn_pivot(int eq, float p) {
-    char text[96];
-    int node, axis;
-    node_axis(eq, &node, &axis);
-    aviso(programa, warning_text(text, sizeof text,
-                                 "node %d, axis %d: pivot %.2g: a mechanism, or rounding lost it",
-                                 node, axis, double(p)));
-}
-
-// Warns, after the results, when the solution printed holds infinite or
-// undefined values, or when the estimated error of its displacements or its
-// bar forces exceeds error_limit, and then names the equation whose
-// correction is largest (in a mechanism, a node that moves in it); names
-// each pivot lost beside its diagonal, spoiled or not: a mechanism there, or
-// stiffness that rounding lost; says when the check could not be made.
-void check_solution() {
-    const accuracy_report &acc = last_accuracy;
-    char text[96], du[16], dn[16];
-    if (acc.skipped) {
-        std::fflush(sio_out);
-        aviso(programa, "the solution was not checked: no memory for the check");
-        return;
-    }
-    if (!acc.estimated) return;
-    const bool values = solution_finite();
-    const bool spoiled = !acc.finite || acc.displacement > error_limit || acc.force > error_limit;
-    if (values && !spoiled && acc.lost_count == 0) return;
-    std::fflush(sio_out); // the warnings follow the results also where both streams meet
-    if (!values)
-        aviso(programa, "the solution holds infinite or undefined values: it is spoiled");
-    else if (!acc.finite)
-        aviso(programa, "spoiled: the check of the solution met infinite or undefined values");
-    else if (spoiled)
-        aviso(programa, warning_text(text, sizeof text,
-                                     "spoiled: displacements off by about %s, bar forces by %s",
-                                     percent(du, sizeof du, acc.displacement),
-                                     percent(dn, sizeof dn, acc.force)));
-    bool worst_named = false;
-    for (const lost_pivot &p : acc.lost) {
-        warn_pivot(p.equation, p.pivot);
-        worst_named = worst_named || p.equation == acc.worst;
-    }
-    if (acc.lost_count > int(acc.lost.size()))
-        aviso(programa, warning_text(text, sizeof text, "%d more pivots lost like these",
-                                     acc.lost_count - int(acc.lost.size())));
-    if (values && spoiled && acc.worst >= 0 && !worst_named) {
-        int node, axis;
-        node_axis(acc.worst, &node, &axis);
-        aviso(programa, warning_text(text, sizeof text,
-                                     "node %d, axis %d: off the most (a mechanism moves here, if any)",
-                                     node, axis));
-    }
-    if (acc.lost_count > 0)
-        aviso(programa, "a bar or a support may be missing where a pivot is lost");
-}
-
-// Names what stopped the solve before the run's error: a bar of zero length,
-// or the equation whose pivot was exactly zero.
-void warn_no_solution() {
-    const accuracy_report &acc = last_accuracy;
-    std::fflush(sio_out);
-    if (acc.zero_length_bar >= 0) {
-        const int b = acc.zero_length_bar;
-        char text[96];
-        aviso(programa, warning_text(text, sizeof text,
-                                     "bar %d, from node %d to node %d, has zero length", b + 1,
-                                     ndb[2 * b], ndb[2 * b + 1]));
-    } else if (acc.zero_pivot >= 0) {
-        warn_pivot(acc.zero_pivot, acc.zero_pivot_value);
-        aviso(programa, "a bar or a support may be missing where a pivot is lost");
-    }
-}
-
 // Frees an input array; its absence is an assertion failure naming it.
 #define RELEASE(name)                                                                              \
     do {                                                                                           \
@@ -334,14 +228,14 @@ int zelk_main(int argc, char **argv) {
     make_zeroed(QoSs, std::size_t(ns));
 
     if (resuelve() != 0) {
-        warn_no_solution();
+        report_stop();
         fin(programa, "there is no solution! (function `resuelve'");
     }
     if (debug) std::fprintf(sio_out, "# function `resuelve' Ok\n");
 
     std::fprintf(sio_out, "# displacements: axes 1 and 2\nD");
     out_ddn(nn, d.data());
-    check_solution();
+    report_check();
     warn_strict_sizing();
 
     RELEASE(cdn);

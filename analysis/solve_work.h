@@ -60,8 +60,9 @@ template <class T> void make_zeroed(std::vector<T> &x, std::size_t n) {
 /// Calls term(row, col, w) for the sixteen terms of bar `bar`'s block, in the
 /// order of assembly: row end, row axis, column end, column axis; row and col
 /// are degrees of freedom, w the block's value with the sign of the ends. The
-/// assembly and the check of the solution walk the terms through it alike.
-template <class F> void for_each_term(int bar, const float block[4], F &&term) {
+/// assembly (float blocks) and the check of the solution (double blocks) walk
+/// the terms through it alike.
+template <class T, class F> void for_each_term(int bar, const T block[4], F &&term) {
     const int node[2] = {ndb[2 * bar], ndb[2 * bar + 1]};
     for (int e = 0; e < 2; e++)
         for (int j = 0; j < 2; j++) {
@@ -89,7 +90,8 @@ void assemble_bar(int bar, const float block[4], envelope_table &K, Kmatrix KRg,
 /// whose want of memory ends the run with "out of memory". Prints every pivot
 /// through `print`; returns SOLVE_OK or SOLVE_ZERO_PIVOT. When `check` (the
 /// solve whose results are printed), checks the solution into last_accuracy,
-/// or marks it skipped where the check's memory cannot be had; an exactly
+/// or marks it skipped where the check's memory cannot be had (on the full
+/// table, taken after the table); an exactly
 /// zero pivot is recorded there in any case. K is released when the full
 /// table is needed, else left as working space.
 int solve_stiffness(envelope_table &K, const float_list &blocks, float *a, bool check,

@@ -89,13 +89,15 @@ int solve_stiffness(envelope_table &K, const float_list &blocks, float *a, bool 
     // The check's arrays, before the solve writes anything: without them the
     // solve goes on unchecked.
     accuracy_work work;
-    if (check && (test_switch.no_check_memory || !work.take(ni))) {
+    auto skip_check = [&] {
+        work.release();
         check = false;
         last_accuracy.skipped = true;
-    }
+    };
+    if (check && (test_switch.no_check_memory || !work.take(ni))) skip_check();
     if (check)
-        for (int r = 0; r < ni; r++) work.diag[r] = K.at(r, r);
-    pivot_keeper keeper{print, ctx, check ? work.piv.data() : nullptr};
+        for (int r = 0; r < ni; r++) work.diag()[r] = K.at(r, r);
+    pivot_keeper keeper{print, ctx, check ? work.piv() : nullptr};
     auto stopped = [&](int status) {
         if (status == SOLVE_ZERO_PIVOT) {
             last_accuracy.zero_pivot = keeper.last - 1;
@@ -106,12 +108,15 @@ int solve_stiffness(envelope_table &K, const float_list &blocks, float *a, bool 
 
     const bool full_only = test_switch.full_only || test_switch.plain_only;
     const int status = full_only ? SOLVE_NEEDS_FULL : gauss_solve(K, a, keep_pivot, &keeper);
-    if (status == SOLVE_OK && check)
-        check_accuracy({K.rows(), K.firsts(), K.lasts(), ni}, work, blocks, a);
+    if (status == SOLVE_OK && check) check_accuracy({K.rows(), K.firsts(), K.lasts(), ni}, work, a);
     if (status != SOLVE_NEEDS_FULL) return stopped(status);
     // The zeros outside the envelope take part: the same sums again, in the
-    // same order, into a table of every entry.
+    // same order, into a table of every entry. The check gives its arrays
+    // back first and takes them again after, so that the table is had as in
+    // a run without the check: the run goes on unchecked rather than end for
+    // the check's sake.
     K.release();
+    work.release();
     owned_matrix full;
     full.alloc(ni, ni);
     stiffness_use.full_tables++;
@@ -120,9 +125,13 @@ int solve_stiffness(envelope_table &K, const float_list &blocks, float *a, bool 
         for_each_term(b, &blocks[4 * std::size_t(b)], [&](int row, int col, float w) {
             if (v[row] >= 0 && v[col] >= 0) F[v[row]][v[col]] = F[v[row]][v[col]] + w;
         });
+    if (check && !work.take(ni)) skip_check();
+    if (check)
+        for (int r = 0; r < ni; r++) work.diag()[r] = F[r][r];
+    keeper.piv = check ? work.piv() : nullptr;
     const int full_status = test_switch.plain_only ? gauss_solve_plain(F, a, ni, keep_pivot, &keeper)
                                                      : gauss_solve_full(F, a, ni, keep_pivot, &keeper);
-    if (full_status == SOLVE_OK && check) check_accuracy({F, nullptr, nullptr, ni}, work, blocks, a);
+    if (full_status == SOLVE_OK && check) check_accuracy({F, nullptr, nullptr, ni}, work, a);
     return stopped(full_status);
 }
 

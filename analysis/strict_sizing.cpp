@@ -75,7 +75,10 @@ int resuelve_dimest() {
 
 void warn_strict_sizing() {
     if (!Destricto || sizing_cycles == 0) return;
-    if (Convergencia != 0 && kept_areas != nb) return; // converged, with areas sized
+    // Converged with areas sized: a cycle that does not converge changes an
+    // area, so every bar kept its area in every cycle only where the first
+    // cycle converged keeping them all.
+    if (Convergencia != 0 && (kept_areas != nb || sizing_cycles > 1)) return;
     std::fflush(sio_out); // the warnings follow the results also where both streams meet
     // Each text stays within 70 characters for any limit of up to 8 digits.
     char text[96];
@@ -84,6 +87,6 @@ void warn_strict_sizing() {
               warning_text(text, sizeof text,
                            "strict sizing did not converge within -c %d: no forces; raise -c",
                            maxciclos));
-    else // every bar took the keep-its-area branch of the resize in the final cycle
+    else // every bar took the keep-its-area branch of the resize in the only cycle
         aviso(programa, "strict sizing changed no area: every stress under 1/1000 of allowable");
 }

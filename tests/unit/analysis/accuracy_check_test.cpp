@@ -201,14 +201,11 @@ TEST(AccuracyCheck, WarnsOnSpoiledAnswersOnly) {
          {},
          spoiled,
          PREFIX},
-        // Mechanisms: node 4 hangs from one bar; a bridge without the
-        // diagonal of its first panel, whose nodes 3 and 4 then sway.
-        {"pendulum",
-         pendulum,
-         {},
-         cat({"\nzelk: warning: spoiled: displacements off by about 438%, bar forces by 0.00068%\n",
-              lost(4, "-1.9e-06"), missing_bar}),
-         WHOLE},
+        // Mechanisms: node 4 hangs from one bar, unloaded, so that its
+        // answer satisfies the truss as read and only its pivot is named; a
+        // bridge without the diagonal of its first panel, whose nodes 3 and
+        // 4 then sway.
+        {"pendulum", pendulum, {}, cat({lost(4, "-1.9e-06"), missing_bar}), WHOLE},
         {"bridge without its first diagonal",
          unit_bridge(5, 0, {{3, 2, -1}, {5, 2, -1}, {7, 2, -1}, {9, 2, -1}}),
          {},
@@ -226,7 +223,7 @@ TEST(AccuracyCheck, WarnsOnSpoiledAnswersOnly) {
         {"twelve pendulums",
          pendulums(),
          {},
-         cat({"\nzelk: warning: spoiled: displacements off by about 82%, bar forces by 89%\n",
+         cat({"\nzelk: warning: spoiled: displacements off by about 100%, bar forces by 77%\n",
               lost(2, "-1.5e-05"), lost(3, "-3.1e-05"), lost(4, "-3.1e-05"), lost(5, "-1.5e-05"),
               lost(6, "-3.1e-05"), lost(7, "-1.5e-05"), lost(8, "-3.1e-05"), lost(9, "-3.1e-05"),
               lost(10, "-1.5e-05"), lost(11, "-1.5e-05"),
