@@ -94,9 +94,9 @@ const char pendulum[] = "C 0 0 3 0 3 4 4.1 4.7\nB 1 2 1 2 3 1 1 3 1 3 4 1\nS 1 1
 const char no_load[] = "\nzelk: warning: P and Q lists missing: we proceed anyway\n";
 const char spoiled[] = "\nzelk: warning: spoiled: displacements off by about ";
 
-// What a case's standard error must be: the whole of it, its start, or any
-// text without "spoiled" in it.
-enum Expect { WHOLE, PREFIX, NOT_SPOILED };
+// What a case's standard error must be: the whole of it, its start, any text
+// holding it, or any text without "spoiled" in it.
+enum Expect { WHOLE, PREFIX, CONTAINS, NOT_SPOILED };
 
 struct Case {
     const char *name;
@@ -256,6 +256,49 @@ TEST(AccuracyCheck, WarnsOnSpoiledAnswersOnly) {
          {},
          "\nzelk: warning: spoiled: displacements off by about 100%, bar forces by 100%\n",
          PREFIX},
+        // A node between nearly collinear bars at an angle off the axes, and
+        // a node on eight bars fanned within 0.03 degrees, loaded across the
+        // bars: rounding the stiffness entries to single precision alone
+        // moves these answers by 78% and 21%, so that a residual of the
+        // system as assembled finds nothing; the truss as read shows it.
+        {"kink off the axes, loaded across",
+         "C 0 0  3.0005 6  6 12\nB 1 2 1  2 3 1\nS 1 1\nM 1\nV 1 1 0 1 2 0 3 1 0 3 2 0\nQ 2 2 -1\n",
+         {},
+         cat({"\nzelk: warning: spoiled: displacements off by about 78%, bar forces by 44%\n",
+              lost(2, "3e-08"),
+              "\nzelk: warning: node 2, axis 1: off the most (a mechanism moves here, if any)\n",
+              missing_bar}),
+         WHOLE},
+        {"fan of eight bars within 0.03 degrees, loaded across",
+         "C 0 0 -0.788011 0.615661 -0.788057 0.615603 -0.788103 0.615544 -0.788149 0.615485 -0.788195 0.615426 -0.788241 0.615367 -0.788287 0.615308 -0.788333 0.615249\nB 1 2 1 1 3 1 1 4 1 1 5 1 1 6 1 1 7 1 1 8 1 1 9 1\nS 1 1\nM 1\n"
+         "V 2 1 0 2 2 0 3 1 0 3 2 0 4 1 0 4 2 0 5 1 0 5 2 0 6 1 0 6 2 0 7 1 0 7 2 0 8 1 0 8 2 0"
+         " 9 1 0 9 2 0\nQ 1 1 -0.615661 1 2 -0.788011\n",
+         {},
+         spoiled,
+         PREFIX},
+        // The other way: right to 0.017%, while the rounded system's residual
+        // made it 1.1% off.
+        {"kink in steel, right",
+         "C 0 0  0.916173029 0.400784207  1.83314579 0.799735268\nB 1 2 1  2 3 1\nS 1 0.001\n"
+         "M 210000000\nV 1 1 0 1 2 0 3 1 0 3 2 0\nQ 2 1 1 2 2 1\n",
+         {},
+         "",
+         WHOLE},
+        // Loaded along the bars, the pivot is about a million times the exact
+        // one and the estimate can miss either way: the lost pivot is named.
+        {"kink off the axes, loaded along",
+         "C 0 0  3.0005 6  6 12\nB 1 2 1  2 3 1\nS 1 1\nM 1\nV 1 1 0 1 2 0 3 1 0 3 2 0\n"
+         "Q 2 1 1 2 2 2\n",
+         {},
+         lost(2, "3e-08"),
+         CONTAINS},
+        // A pivot of -inf is negative: named.
+        {"pivot of -inf",
+         "C 1e-39 1  0 0\nB 1 2 1\nS 1 1\nM 1e38\nV 2 1 0 2 2 0\nQ 1 2 1\n",
+         {},
+         cat({"\nzelk: warning: the solution holds infinite or undefined values: it is spoiled\n",
+              lost(1, "-inf"), missing_bar}),
+         WHOLE},
         // Nothing solved, nothing checked; what stopped the solve is named.
         {"input check only", mast(6, 0.05, {{13, 2, -1}}), {"-t", "-s"}, "", WHOLE},
         {"zero pivot",
@@ -282,6 +325,9 @@ TEST(AccuracyCheck, WarnsOnSpoiledAnswersOnly) {
             break;
         case PREFIX:
             EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
+            break;
+        case CONTAINS:
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
             break;
         case NOT_SPOILED:
             EXPECT_EQ(r.err.find("spoiled"), std::string::npos) << r.err;
