@@ -65,10 +65,10 @@ template <class F> void for_each_term(int bar, const float block[4], F &&term) {
     const int node[2] = {ndb[2 * bar], ndb[2 * bar + 1]};
     for (int e = 0; e < 2; e++)
         for (int j = 0; j < 2; j++) {
-            const int row = 2 * (node[e] - 1) + j;
+            const int row = node_dof(node[e], j);
             for (int f = 0; f < 2; f++)
                 for (int n = 0; n < 2; n++) {
-                    const int col = 2 * (node[f] - 1) + n;
+                    const int col = node_dof(node[f], n);
                     term(row, col, e == f ? block[2 * j + n] : -block[2 * j + n]);
                 }
         }

@@ -25,7 +25,7 @@ void alloc_stiffness(envelope_table &K) {
         int eq[4], m = 0;
         for (int e = 0; e < 2; e++)
             for (int j = 0; j < 2; j++) {
-                const int code = v[2 * (ndb[2 * b + e] - 1) + j];
+                const int code = v[node_dof(ndb[2 * b + e], j)];
                 if (code >= 0) eq[m++] = code;
             }
         if (m == 0) continue;
@@ -134,7 +134,7 @@ void add_loads(float *a) {
 void end_displacements(int bar, const float *a, float u[4]) {
     for (int e = 0; e < 2; e++)
         for (int j = 0; j < 2; j++) {
-            const int dof = 2 * (ndb[2 * bar + e] - 1) + j;
+            const int dof = node_dof(ndb[2 * bar + e], j);
             u[2 * e + j] = v[dof] >= 0 ? a[v[dof]] : d[dof];
         }
 }
@@ -211,7 +211,7 @@ int resuelve() {
             if (barra(BARRA_STRAIN_ROW, b, row)) return 1;
             for (int e = 0; e < 2; e++)
                 for (int j = 0; j < 2; j++)
-                    B.get()[b][2 * (ndb[2 * b + e] - 1) + j] = row[2 * e + j];
+                    B.get()[b][node_dof(ndb[2 * b + e], j)] = row[2 * e + j];
         }
         assemble_bar(b, block, K, KRg.get(), a.data());
     }
