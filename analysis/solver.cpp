@@ -2,12 +2,15 @@
 // elimination, strains, exertions, stress volumes, reactions, displacements.
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "accuracy.h"
 #include "analysis.h"
 #include "elimination.h"
 #include "solve_work.h"
 #include "test_switches.h"
+#include "work_arrays.h"
 
 void alloc_stiffness(envelope_table &K) {
     // Row r of K is coupled to the equations that share a bar with it: from

@@ -4,6 +4,7 @@
 #include "analysis.h"
 #include "elimination.h"
 #include "solve_work.h"
+#include "work_arrays.h"
 
 namespace {
 
