@@ -43,3 +43,29 @@ void assemble_bar(int bar, const float block[4], envelope_table &K, Kmatrix KRg,
 /// table is needed, else left as working space.
 int solve_stiffness(envelope_table &K, const float_list &blocks, float *a, bool check,
                     pivot_printer print, void *ctx);
+
+/// How print_pivot shows the pivot lines of a solve.
+struct pivot_lines {
+    const char *indent; // after the '#': "" in the plain solve, " " in a sizing cycle
+    bool show;          // false: no lines
+};
+
+/// The pivot printer of the solves: prints "#<indent> equation k pivot: p"
+/// when the pivot_lines at ctx say show.
+void print_pivot(int k, float p, void *ctx);
+
+/// What print_results shows of a solve and what it adds up.
+struct result_lists {
+    bool show = false;          // the lists E, N and R, with their headings
+    bool all_exertions = false; // the exertion kernel runs also when the lists are not shown
+    bool volumes = false;       // -q: the stress volumes after list N, NoMq after list R
+    double *sum = nullptr;      // OUT: coordinate times reaction added, when not null
+};
+
+/// From the solution `a` of an assembled system: runs the strain kernel on
+/// every bar (list E), the exertion kernel when `show` or `all_exertions`
+/// (list N; it also adds the stress-volume totals), then turns the loads at
+/// constrained degrees of freedom into reactions (list R) with KRg, as
+/// reactions() does, copying `a` into d. The kernels print only what their
+/// state allows (nothing of a sizing cycle before convergence).
+void print_results(const float *a, Kmatrix KRg, const result_lists &what);
