@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "elimination.h"
 #include "test_switches.h"
 
 /// Base of a suite parameterised by kernel set: takes the parameter's set,
