@@ -16,6 +16,17 @@ struct test_switches {
 };
 extern test_switches test_switch;
 
+/// Holds test_switch as it stood when the guard was made and restores it
+/// when the guard goes: a test steers the switches within a guard's scope,
+/// so that a failed assertion leaves no later test on another path.
+struct switch_guard {
+    const test_switches saved = test_switch; // the switches to restore
+    switch_guard() = default;
+    switch_guard(const switch_guard &) = delete;
+    switch_guard &operator=(const switch_guard &) = delete;
+    ~switch_guard() { test_switch = saved; }
+};
+
 /// What the solves of this process held, for tests: the values stored by the
 /// last stiffness envelope, and how many full tables were assembled.
 struct stiffness_counts {
