@@ -1,6 +1,6 @@
 // The steps that the plain solve and the strict-sizing cycles share: the walk
 // over a bar's stiffness terms, the stiffness K over its envelope, assembly,
-// the solution of the system.
+// the solution of the system, the printing of its pivots and results.
 #pragma once
 
 #include "analysis.h"

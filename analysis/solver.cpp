@@ -1,5 +1,6 @@
 // The plain solve: numbering, assembly of the stiffness system, loads,
-// elimination, strains, exertions, stress volumes, reactions, displacements.
+// elimination, strains, exertions, stress volumes, reactions, displacements;
+// the printing of a solve's pivots and results, which the sizing cycles share.
 #include <algorithm>
 #include <cmath>
 #include <new>
