@@ -72,6 +72,10 @@ enum barra_mode {
     BARRA_STRAIN_ROW = 4, // strain-displacement row of list X
 };
 
+/// Returns the degree of freedom of 1-based `node` along 0-based `axis`: its
+/// index in the per-node lists (cdn, q, v, d), two entries per node.
+inline int node_dof(int node, int axis) { return 2 * (node - 1) + axis; }
+
 /// Renumbers `count` constraint codes in place: free (0) ones become 0, 1, 2, ...,
 /// constrained (non-zero) ones -1, -2, ...; returns the number of free ones.
 int numeq(int *codes, int count);

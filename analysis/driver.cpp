@@ -11,7 +11,7 @@
 
 #include "accuracy.h"
 #include "analysis.h"
-#include "solve_work.h"
+#include "work_arrays.h"
 
 const char *warning_text(char *text, std::size_t size, const char *format, ...) {
     std::va_list args;

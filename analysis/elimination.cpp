@@ -30,7 +30,7 @@
 // arm64; both paths take it alike.)
 //
 // The kernels are written once, with GCC's vector types, and inlined into one
-// entry per set (elimination_kernels.h): a portable set, and on x86 a set
+// entry per set (private/elimination_kernels.h): a portable set, and on x86 a set
 // compiled for AVX2, which processors that have it take; fused multiply-add
 // stays off (no "fma" target). Here: the plain loops, the drivers and the
 // substitutions.

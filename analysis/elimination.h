@@ -9,6 +9,19 @@
 #include "page_block.h"
 #include "structure_io.h"
 
+/// Sets of elimination kernels, alike in every value they give.
+enum kernel_set {
+    KERNELS_AUTO = 0,     // the fastest set that this processor runs
+    KERNELS_PORTABLE = 1, // any processor
+    KERNELS_AVX2 = 2,     // x86 processors with AVX2, in x86 builds only
+};
+
+/// Returns the kernel sets that this build holds, KERNELS_PORTABLE first.
+std::vector<kernel_set> built_kernel_sets();
+
+/// Says whether this processor runs kernel set k.
+bool runs_here(kernel_set k);
+
 /// Prints the pivot line of equation k (1-based) with pivot p, before the pivot is tested.
 using pivot_printer = void (*)(int k, float p, void *ctx);
 

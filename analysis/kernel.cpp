@@ -29,8 +29,8 @@ bar_geometry geometry(int bar) {
     bar_geometry g;
     g.start = ndb[2 * bar];
     g.end = ndb[2 * bar + 1];
-    g.Lx = cdn[2 * (g.end - 1)] - cdn[2 * (g.start - 1)];
-    g.Ly = cdn[2 * (g.end - 1) + 1] - cdn[2 * (g.start - 1) + 1];
+    g.Lx = cdn[node_dof(g.end, 0)] - cdn[node_dof(g.start, 0)];
+    g.Ly = cdn[node_dof(g.end, 1)] - cdn[node_dof(g.start, 1)];
     g.L2 = float(std::pow(double(g.Lx), 2.0) + std::pow(double(g.Ly), 2.0));
     return g;
 }

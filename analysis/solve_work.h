@@ -1,61 +1,10 @@
-// Work arrays of one solve and the steps that the plain solve and the
-// strict-sizing cycles share: the stiffness K over its envelope, the tables
-// KRg and B, the right-hand side a, assembly and the solution of the system.
+// The steps that the plain solve and the strict-sizing cycles share: the walk
+// over a bar's stiffness terms, the stiffness K over its envelope, assembly,
+// the solution of the system, the printing of its pivots and results.
 #pragma once
-
-#include <cstddef>
-#include <new>
-#include <vector>
 
 #include "analysis.h"
 #include "elimination.h"
-#include "page_block.h"
-
-/// A Kmatrix owned for one solve: released by Kfree with its row count when
-/// reset or destroyed (also when a fatal end unwinds through the solve). The
-/// solve reads every entry of its tables, so their memory is had at once.
-class owned_matrix {
-  public:
-    owned_matrix() = default;
-    owned_matrix(const owned_matrix &) = delete;
-    owned_matrix &operator=(const owned_matrix &) = delete;
-    ~owned_matrix() { reset(); }
-
-    /// Allocates a zero-filled rows x cols table with every page resident;
-    /// ends the run with "out of memory" when it cannot be had.
-    void alloc(int rows, int cols) {
-        reset();
-        const std::size_t bytes = sizeof(float) * std::size_t(rows) * std::size_t(cols);
-        if (rows > 0 && cols > 0 && !can_back(bytes)) fin(programa, "out of memory");
-        K_ = Kalloc(rows, cols);
-        if (!K_) fin(programa, "out of memory");
-        rows_ = rows;
-        for (int i = 0; i < rows; i++)
-            if (!make_resident(K_[i], sizeof(float) * std::size_t(cols)))
-                fin(programa, "out of memory");
-    }
-    /// Releases the table, if any.
-    void reset() {
-        if (K_) Kfree(rows_, K_);
-        K_ = nullptr;
-        rows_ = 0;
-    }
-    Kmatrix get() const { return K_; }
-
-  private:
-    Kmatrix K_ = nullptr;
-    int rows_ = 0;
-};
-
-/// Sizes `x` to n zero values; ends the run with "out of memory" when the
-/// storage cannot be had.
-template <class T> void make_zeroed(std::vector<T> &x, std::size_t n) {
-    try {
-        x.assign(n, T(0));
-    } catch (const std::bad_alloc &) {
-        fin(programa, "out of memory");
-    }
-}
 
 /// Calls term(row, col, w) for the sixteen terms of bar `bar`'s block, in the
 /// order of assembly: row end, row axis, column end, column axis; row and col
@@ -66,10 +15,10 @@ template <class T, class F> void for_each_term(int bar, const T block[4], F &&te
     const int node[2] = {ndb[2 * bar], ndb[2 * bar + 1]};
     for (int e = 0; e < 2; e++)
         for (int j = 0; j < 2; j++) {
-            const int row = 2 * (node[e] - 1) + j;
+            const int row = node_dof(node[e], j);
             for (int f = 0; f < 2; f++)
                 for (int n = 0; n < 2; n++) {
-                    const int col = 2 * (node[f] - 1) + n;
+                    const int col = node_dof(node[f], n);
                     term(row, col, e == f ? block[2 * j + n] : -block[2 * j + n]);
                 }
         }
@@ -96,3 +45,29 @@ void assemble_bar(int bar, const float block[4], envelope_table &K, Kmatrix KRg,
 /// table is needed, else left as working space.
 int solve_stiffness(envelope_table &K, const float_list &blocks, float *a, bool check,
                     pivot_printer print, void *ctx);
+
+/// How print_pivot shows the pivot lines of a solve.
+struct pivot_lines {
+    const char *indent; // after the '#': "" in the plain solve, " " in a sizing cycle
+    bool show;          // false: no lines
+};
+
+/// The pivot printer of the solves: prints "#<indent> equation k pivot: p"
+/// when the pivot_lines at ctx say show.
+void print_pivot(int k, float p, void *ctx);
+
+/// What print_results shows of a solve and what it adds up.
+struct result_lists {
+    bool show = false;          // the lists E, N and R, with their headings
+    bool all_exertions = false; // the exertion kernel runs also when the lists are not shown
+    bool volumes = false;       // -q: the stress volumes after list N, NoMq after list R
+    double *sum = nullptr;      // OUT: coordinate times reaction added, when not null
+};
+
+/// From the solution `a` of an assembled system: runs the strain kernel on
+/// every bar (list E), the exertion kernel when `show` or `all_exertions`
+/// (list N; it also adds the stress-volume totals), then turns the loads at
+/// constrained degrees of freedom into reactions (list R) with KRg, as
+/// reactions() does, copying `a` into d. The kernels print only what their
+/// state allows (nothing of a sizing cycle before convergence).
+void print_results(const float *a, Kmatrix KRg, const result_lists &what);

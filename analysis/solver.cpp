@@ -1,13 +1,17 @@
 // The plain solve: numbering, assembly of the stiffness system, loads,
-// elimination, strains, exertions, stress volumes, reactions, displacements.
+// elimination, strains, exertions, stress volumes, reactions, displacements;
+// the printing of a solve's pivots and results, which the sizing cycles share.
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "accuracy.h"
 #include "analysis.h"
 #include "elimination.h"
 #include "solve_work.h"
 #include "test_switches.h"
+#include "work_arrays.h"
 
 void alloc_stiffness(envelope_table &K) {
     // Row r of K is coupled to the equations that share a bar with it: from
@@ -25,7 +29,7 @@ void alloc_stiffness(envelope_table &K) {
         int eq[4], m = 0;
         for (int e = 0; e < 2; e++)
             for (int j = 0; j < 2; j++) {
-                const int code = v[2 * (ndb[2 * b + e] - 1) + j];
+                const int code = v[node_dof(ndb[2 * b + e], j)];
                 if (code >= 0) eq[m++] = code;
             }
         if (m == 0) continue;
@@ -143,7 +147,7 @@ void add_loads(float *a) {
 void end_displacements(int bar, const float *a, float u[4]) {
     for (int e = 0; e < 2; e++)
         for (int j = 0; j < 2; j++) {
-            const int dof = 2 * (ndb[2 * bar + e] - 1) + j;
+            const int dof = node_dof(ndb[2 * bar + e], j);
             u[2 * e + j] = v[dof] >= 0 ? a[v[dof]] : d[dof];
         }
 }
@@ -169,11 +173,13 @@ void reactions(const float *a, Kmatrix KRg, bool print, double *sum) {
     }
 }
 
-namespace {
-
-void print_pivot(int k, float p, void *) {
-    std::fprintf(sio_out, "# equation %d pivot: %g\n", k, double(p));
+void print_pivot(int k, float p, void *ctx) {
+    const auto *lines = static_cast<const pivot_lines *>(ctx);
+    if (lines->show)
+        std::fprintf(sio_out, "#%s equation %d pivot: %g\n", lines->indent, k, double(p));
 }
+
+namespace {
 
 void print_stress_volumes() {
     std::fprintf(sio_out, "#MT: VoS = %g\n#MT: NoM = %g\n", QoS, NoM);
@@ -187,7 +193,30 @@ void print_stress_volumes() {
         std::fprintf(sio_out, "#MT: VoS(%d) = %g\n", s + 1, QoSs[s]);
 }
 
+// Runs the bar kernel in `mode` on every bar, with its end displacements.
+void each_bar(int mode, const float *a) {
+    for (int b = 0; b < nb; b++) {
+        float u[4];
+        end_displacements(b, a, u);
+        barra(mode, b, u);
+    }
+}
+
 } // namespace
+
+void print_results(const float *a, Kmatrix KRg, const result_lists &what) {
+    if (what.show) std::fprintf(sio_out, "# Bar strains\nE\n");
+    each_bar(BARRA_STRAIN, a);
+    if (what.show) std::fprintf(sio_out, "# Bar exertions\nN\n");
+    if (what.show || what.all_exertions) each_bar(BARRA_EXERTION, a);
+
+    if (what.volumes) print_stress_volumes();
+
+    if (what.show) std::fprintf(sio_out, "# Reactions: node axis signed-value\nR");
+    reactions(a, KRg, what.show, what.sum);
+
+    if (what.volumes) std::fprintf(sio_out, "#MT: NoMq = %g\n", NoMq);
+}
 
 int resuelve() {
     QoS = NoM = NoMq = QoSt = QoSc = QoSv = QoSh = 0;
@@ -220,7 +249,7 @@ int resuelve() {
             if (barra(BARRA_STRAIN_ROW, b, row)) return 1;
             for (int e = 0; e < 2; e++)
                 for (int j = 0; j < 2; j++)
-                    B.get()[b][2 * (ndb[2 * b + e] - 1) + j] = row[2 * e + j];
+                    B.get()[b][node_dof(ndb[2 * b + e], j)] = row[2 * e + j];
         }
         assemble_bar(b, block, K, KRg.get(), a.data());
     }
@@ -234,28 +263,14 @@ int resuelve() {
     // Only the solve whose displacements are printed is checked: this one,
     // unless strict-sizing cycles follow.
     const bool printed = !Destricto || maxciclos < 1;
-    if (solve_stiffness(K, blocks, a.data(), printed, print_pivot, nullptr)) return 1;
+    pivot_lines lines{"", true};
+    if (solve_stiffness(K, blocks, a.data(), printed, print_pivot, &lines)) return 1;
 
+    // The lists are shown unless strict-sizing cycles follow (and debug is off).
     const bool lists = !Destricto || debug;
-    if (lists) std::fprintf(sio_out, "# Bar strains\nE\n");
-    for (int b = 0; b < nb; b++) {
-        float u[4];
-        end_displacements(b, a.data(), u);
-        barra(BARRA_STRAIN, b, u);
-    }
-    if (lists) std::fprintf(sio_out, "# Bar exertions\nN\n");
-    for (int b = 0; b < nb; b++) {
-        float u[4];
-        end_displacements(b, a.data(), u);
-        barra(BARRA_EXERTION, b, u);
-    }
-
-    if (printQoS) print_stress_volumes();
-
-    if (lists) std::fprintf(sio_out, "# Reactions: node axis signed-value\nR");
-    reactions(a.data(), KRg.get(), lists, lists ? &NoMq : nullptr);
-
-    if (printQoS) std::fprintf(sio_out, "#MT: NoMq = %g\n", NoMq);
+    print_results(a.data(), KRg.get(),
+                  {.show = lists, .all_exertions = true, .volumes = printQoS != 0,
+                   .sum = lists ? &NoMq : nullptr});
 
     if (debug) std::fprintf(sio_out, "# 'resuelve' before Kfree of K...\n");
     K.release();

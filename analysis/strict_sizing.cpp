@@ -4,16 +4,7 @@
 #include "analysis.h"
 #include "elimination.h"
 #include "solve_work.h"
-
-namespace {
-
-// Pivot lines of a cycle: shown only with debug or in the final cycle.
-void print_cycle_pivot(int k, float p, void *ctx) {
-    if (*static_cast<const bool *>(ctx))
-        std::fprintf(sio_out, "#  equation %d pivot: %g\n", k, double(p));
-}
-
-} // namespace
+#include "work_arrays.h"
 
 int resuelve_dimest() {
     if (debug) std::fprintf(sio_out, "\n# %d equations\n", ni);
@@ -41,30 +32,15 @@ int resuelve_dimest() {
         }
         if (debug) std::fprintf(sio_out, "# convergence on %d bars versus %d\n", Convergencia, nb);
         if (Convergencia != nb) Convergencia = 0;
-        bool show = debug || Convergencia;
+        // The pivots and the lists: shown only with debug or in the cycle that converged.
+        const bool show = debug || Convergencia;
 
         add_loads(a.data());
         // The last cycle's displacements are printed, and only its solve is checked.
         const bool last = Convergencia || c == maxciclos;
-        if (solve_stiffness(K, blocks, a.data(), last, print_cycle_pivot, &show)) return 1;
-
-        if (show) std::fprintf(sio_out, "# Bar strains\nE\n");
-        for (int b = 0; b < nb; b++) {
-            float u[4];
-            end_displacements(b, a.data(), u);
-            barra(BARRA_STRAIN, b, u);
-        }
-        if (show) {
-            std::fprintf(sio_out, "# Bar exertions\nN\n");
-            for (int b = 0; b < nb; b++) {
-                float u[4];
-                end_displacements(b, a.data(), u);
-                barra(BARRA_EXERTION, b, u);
-            }
-        }
-
-        if (show) std::fprintf(sio_out, "# Reactions: node axis signed-value\nR");
-        reactions(a.data(), KRg.get(), show, nullptr);
+        pivot_lines lines{" ", show};
+        if (solve_stiffness(K, blocks, a.data(), last, print_pivot, &lines)) return 1;
+        print_results(a.data(), KRg.get(), {.show = show});
 
         K.release();
         KRg.reset();

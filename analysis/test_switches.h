@@ -5,14 +5,8 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
-/// Sets of elimination kernels, alike in every value they give.
-enum kernel_set {
-    KERNELS_AUTO = 0,     // the fastest set that this processor runs
-    KERNELS_PORTABLE = 1, // any processor
-    KERNELS_AVX2 = 2,     // x86 processors with AVX2, in x86 builds only
-};
+#include "elimination.h"
 
 struct test_switches {
     kernel_set kernels = KERNELS_AUTO; // the elimination's kernels: a set that runs here
@@ -22,6 +16,17 @@ struct test_switches {
 };
 extern test_switches test_switch;
 
+/// Holds test_switch as it stood when the guard was made and restores it
+/// when the guard goes: a test steers the switches within a guard's scope,
+/// so that a failed assertion leaves no later test on another path.
+struct switch_guard {
+    const test_switches saved = test_switch; // the switches to restore
+    switch_guard() = default;
+    switch_guard(const switch_guard &) = delete;
+    switch_guard &operator=(const switch_guard &) = delete;
+    ~switch_guard() { test_switch = saved; }
+};
+
 /// What the solves of this process held, for tests: the values stored by the
 /// last stiffness envelope, and how many full tables were assembled.
 struct stiffness_counts {
@@ -29,9 +34,3 @@ struct stiffness_counts {
     int full_tables = 0;             // full tables assembled
 };
 extern stiffness_counts stiffness_use;
-
-/// Returns the kernel sets that this build holds, KERNELS_PORTABLE first.
-std::vector<kernel_set> built_kernel_sets();
-
-/// Says whether this processor runs kernel set k.
-bool runs_here(kernel_set k);

@@ -437,7 +437,7 @@ TEST_P(AccuracyPaths, SameEstimateOnEveryPath) {
             return Seen{last_accuracy, r.err};
         };
         const std::string &input = c.input;
-        test_switch.full_only = test_switch.plain_only = false;
+        const switch_guard restore; // each input starts with the suite's switches
         const Seen envelope = run(input);
         ASSERT_TRUE(envelope.acc.estimated);
         test_switch.full_only = true;
@@ -465,9 +465,9 @@ TEST(AccuracyCheck, WithoutItsMemoryTheRunGoesOn) {
     for (const std::string &input : {mast(6, 0.05, {{13, 2, -1}, {14, 2, -1}}),
                                      bridge(10, 3, 2e8, 0, bottom_loads(10, -1))}) {
         const SioRun checked = run_zelk(input, {"zelk"});
+        const switch_guard restore;
         test_switch.no_check_memory = true;
         const SioRun skipped = run_zelk(input, {"zelk"});
-        test_switch.no_check_memory = false;
         EXPECT_FALSE(last_accuracy.estimated);
         EXPECT_EQ(skipped.out, checked.out);
         EXPECT_EQ(skipped.status, checked.status);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "elimination.h"
 #include "test_switches.h"
 
 /// Base of a suite parameterised by kernel set: takes the parameter's set,
@@ -15,7 +16,9 @@ class KernelSetTest : public ::testing::TestWithParam<kernel_set> {
         if (!runs_here(GetParam())) GTEST_SKIP() << "this processor does not run these kernels";
         test_switch.kernels = GetParam();
     }
-    void TearDown() override { test_switch = test_switches{}; }
+
+  private:
+    switch_guard restore_; // the switches as the test found them, after it
 };
 
 /// Instantiates SUITE once per kernel set of the build, named by the set.

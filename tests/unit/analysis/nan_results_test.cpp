@@ -27,9 +27,11 @@ INSTANTIATE_FOR_KERNEL_SETS(NanResults);
 // returned with every "-nan" read as "nan".
 SioRun run_zelk_nan(const std::string &input, std::vector<std::string> words) {
     SioRun run = run_zelk(input, words);
-    test_switch.plain_only = true;
-    const SioRun plain = run_zelk(input, std::move(words));
-    test_switch.plain_only = false;
+    const SioRun plain = [&] {
+        const switch_guard restore;
+        test_switch.plain_only = true;
+        return run_zelk(input, std::move(words));
+    }();
     EXPECT_EQ(run.out, plain.out);
     EXPECT_EQ(run.err, plain.err);
     EXPECT_EQ(run.status, plain.status);

@@ -20,7 +20,6 @@
 #include "analysis.h"
 #include "sio_capture.h"
 #include "zelk_run.h"
-#include "solve_work.h"
 #include "kernel_sets.h"
 #include "test_switches.h"
 
@@ -89,10 +88,9 @@ INSTANTIATE_FOR_KERNEL_SETS(StiffnessEnvelope);
 
 Solved solve(const std::string &input, std::vector<std::string> words, bool full_only) {
     stiffness_use = stiffness_counts{};
+    const switch_guard restore;
     test_switch.full_only = full_only;
-    Solved s{run_zelk(input, std::move(words)), stiffness_use};
-    test_switch.full_only = false;
-    return s;
+    return Solved{run_zelk(input, std::move(words)), stiffness_use};
 }
 
 TEST_P(StiffnessEnvelope, FollowsTheNumberingAndGivesTheFullTablesBytes) {
@@ -153,9 +151,9 @@ struct Both {
 Both solve_both(const std::string &input, std::vector<std::string> words) {
     Both b;
     b.fast = solve(input, words, false);
+    const switch_guard restore;
     test_switch.plain_only = true;
     b.plain.run = run_zelk(input, std::move(words));
-    test_switch.plain_only = false;
     return b;
 }
 
@@ -262,6 +260,7 @@ TEST_P(StiffnessEnvelope, SpecialValuesGiveThePlainLoopsBytes) {
 // its check behind; zelk_reset clears them all, so that the next run starts
 // as a fresh process does.
 TEST(AnalysisState, ResetRestoresTheSwitchesAndClearsTheCountsAndTheCheck) {
+    const switch_guard restore; // should the run fail before zelk_reset
     test_switch.kernels = KERNELS_PORTABLE;
     test_switch.full_only = true;
     test_switch.plain_only = true;

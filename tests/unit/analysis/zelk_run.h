@@ -13,9 +13,10 @@
 /// it wrote and its status.
 inline SioRun run_zelk(const std::string &input, std::vector<std::string> words) {
     return sio_run(input, [&] {
-        const test_switches steer = test_switch;
-        zelk_reset();
-        test_switch = steer;
+        {
+            const switch_guard steer; // the test's switches, on a fresh state
+            zelk_reset();
+        }
         std::vector<char *> argv;
         for (auto &w : words)
             argv.push_back(w.data());
