@@ -41,7 +41,7 @@ namespace {
 
 // Degree of freedom of end e, axis j of bar `bar`.
 int dof(int bar, int e, int j) {
-    return 2 * (ndb[2 * bar + e] - 1) + j;
+    return node_dof(ndb[2 * bar + e], j);
 }
 
 // A pivot lost beside its diagonal: negative (-inf included) or at most
@@ -100,9 +100,8 @@ double ratio(double err, double scale) {
 } // namespace
 
 void exact_block(int bar, double block[4]) {
-    const int start = ndb[2 * bar] - 1, end = ndb[2 * bar + 1] - 1;
-    const double lx = double(cdn[2 * end]) - double(cdn[2 * start]);
-    const double ly = double(cdn[2 * end + 1]) - double(cdn[2 * start + 1]);
+    const double lx = double(cdn[dof(bar, 1, 0)]) - double(cdn[dof(bar, 0, 0)]);
+    const double ly = double(cdn[dof(bar, 1, 1)]) - double(cdn[dof(bar, 0, 1)]);
     const int s = sb[bar] - 1;
     const double area = Destricto ? double(Aest[bar]) : double(As[s]);
     const double EA = area * double(E[ms[s] - 1]);
