@@ -2,10 +2,11 @@
 // precision, computed from each bar's stiffness formed in double precision
 // from the data as read, so that the estimate measures the distance to the
 // answer of the truss itself and not of the system rounded to single
-// precision as assembled; the correction that the elimination's
-// own factors make of it, in double precision and not applied; the errors of
-// the displacements and the bar forces that the correction shows; the pivots
-// that lost nearly all of their diagonal.
+// precision as assembled; the correction that the elimination's own factors
+// make of it, in double precision and not applied; the error of the
+// displacements that the correction shows, and of the bar forces as printed
+// against those of the corrected displacements; the pivots that lost nearly
+// all of their diagonal.
 #include "accuracy.h"
 
 #include <algorithm>
@@ -51,16 +52,6 @@ bool lost(float p, float diag) {
     return double(p) <= lost_pivot_fraction * std::fabs(double(diag));
 }
 
-// Magnitude of the axial force that the bar's block makes of the relative
-// displacement (dx, dy) of its ends: the block is EA/L^3 times the outer
-// product of the bar's projections, so its product with the displacement is
-// the axial force along the bar.
-double axial(const double *block, double dx, double dy) {
-    const double fx = block[0] * dx + block[1] * dy;
-    const double fy = block[2] * dx + block[3] * dy;
-    return std::sqrt(fx * fx + fy * fy); // correctly rounded on every processor, unlike hypot
-}
-
 // Sum of row[c - base] * x[c] for c = lo .. hi-1, in double precision, in
 // four partial sums so that the additions do not wait on each other. Column c
 // always goes to partial sum c mod 4: a table that stores more columns adds
@@ -99,18 +90,42 @@ double ratio(double err, double scale) {
 
 } // namespace
 
-void exact_block(int bar, double block[4]) {
-    const double lx = double(cdn[dof(bar, 1, 0)]) - double(cdn[dof(bar, 0, 0)]);
-    const double ly = double(cdn[dof(bar, 1, 1)]) - double(cdn[dof(bar, 0, 1)]);
+namespace {
+
+// One bar of the truss as read, in double precision: its projections, end
+// minus start, its axial stiffness EA with the area it is solved with (its
+// own under strict sizing) and its squared length.
+struct exact_bar {
+    double lx, ly, EA, L2;
+};
+
+exact_bar exact(int bar) {
+    exact_bar x;
+    x.lx = double(cdn[dof(bar, 1, 0)]) - double(cdn[dof(bar, 0, 0)]);
+    x.ly = double(cdn[dof(bar, 1, 1)]) - double(cdn[dof(bar, 0, 1)]);
     const int s = sb[bar] - 1;
     const double area = Destricto ? double(Aest[bar]) : double(As[s]);
-    const double EA = area * double(E[ms[s] - 1]);
-    const double L2 = lx * lx + ly * ly;
-    const double t = EA / (L2 * std::sqrt(L2));
-    block[0] = t * lx * lx;
-    block[1] = t * lx * ly;
+    x.EA = area * double(E[ms[s] - 1]);
+    x.L2 = x.lx * x.lx + x.ly * x.ly;
+    return x;
+}
+
+// Axial force of bar `bar` in the truss as read for the relative
+// displacement (dx, dy) of its ends: EA/L times the elongation.
+double signed_axial(int bar, double dx, double dy) {
+    const exact_bar x = exact(bar);
+    return x.EA / x.L2 * (x.lx * dx + x.ly * dy);
+}
+
+} // namespace
+
+void exact_block(int bar, double block[4]) {
+    const exact_bar x = exact(bar);
+    const double t = x.EA / (x.L2 * std::sqrt(x.L2));
+    block[0] = t * x.lx * x.lx;
+    block[1] = t * x.lx * x.ly;
     block[2] = block[1];
-    block[3] = t * ly * ly;
+    block[3] = t * x.ly * x.ly;
 }
 
 void check_accuracy(const factor_rows &f, accuracy_work &w, const float *a) {
@@ -167,20 +182,25 @@ void check_accuracy(const factor_rows &f, accuracy_work &w, const float *a) {
             rep.worst = r;
         }
     }
-    // Bar forces: the largest correction against the largest force. Where no
-    // load acts at a free degree of freedom, the forces may be zero to
-    // rounding (a settlement of a statically determinate truss): then the
-    // scale is at least the force that each moved support would bring into
-    // the bars that reach it if they resisted it. A load keeps the real
-    // forces as the scale, which a stiff bar's movement would dwarf.
+    // Bar forces: the largest difference between a force as printed (from
+    // the displacements as solved, in single precision) and the force of the
+    // corrected displacements in the truss as read, against the largest of
+    // those. Where no load acts at a free degree of freedom, the forces may
+    // be zero to rounding (a settlement of a statically determinate truss):
+    // then the scale is at least the force that each moved support would
+    // bring into the bars that reach it if they resisted it. A load keeps
+    // the real forces as the scale, which a stiff bar's movement would dwarf.
     double nmax = 0, floor = 0, cmax = 0;
     for (int b = 0; b < nb; b++) {
         double block[4];
         exact_block(b, block);
         const int s0 = dof(b, 0, 0), s1 = dof(b, 0, 1), e0 = dof(b, 1, 0), e1 = dof(b, 1, 1);
-        nmax = std::max(nmax, axial(block, disp(e0) + corr(e0) - disp(s0) - corr(s0),
-                                    disp(e1) + corr(e1) - disp(s1) - corr(s1)));
-        const double c = axial(block, corr(e0) - corr(s0), corr(e1) - corr(s1));
+        const double n_exact = signed_axial(b, disp(e0) + corr(e0) - disp(s0) - corr(s0),
+                                          disp(e1) + corr(e1) - disp(s1) - corr(s1));
+        float u[4];
+        end_displacements(b, a, u);
+        const double c = std::fabs(double(bar_force(b, u)) - n_exact);
+        nmax = std::max(nmax, std::fabs(n_exact));
         if (!std::isfinite(c)) rep.finite = false;
         cmax = std::max(cmax, c);
         if (loaded) continue;

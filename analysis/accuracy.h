@@ -92,8 +92,10 @@ void exact_block(int bar, double block[4]);
 /// with the loads q at free degrees of freedom and the prescribed
 /// displacements d: the residual in double precision from each bar's
 /// exact_block, the correction through the factors `f` and the pivots in
-/// `w`, and from it the estimates; and the pivots lost beside their
-/// diagonals in `w`. Stores the result in last_accuracy; asks for no memory.
+/// `w`, and from it the estimates: of the displacements, the correction; of
+/// the bar forces, the forces as printed against those of the corrected
+/// displacements. Names the pivots lost beside their diagonals in `w`.
+/// Stores the result in last_accuracy; asks for no memory.
 void check_accuracy(const factor_rows &f, accuracy_work &w, const float *a);
 
 /// Forgets the last check (nothing estimated, nothing stopped the solve).

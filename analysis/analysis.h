@@ -86,6 +86,11 @@ int numeq(int *codes, int count);
 /// BARRA_RESIZE, 0 otherwise.
 int barra(int mode, int bar, float block[4]);
 
+/// Returns the axial force of 0-based bar `bar` from its end displacements
+/// `u` (start axis 1, 2, end axis 1, 2) as BARRA_EXERTION prints it, without
+/// printing or adding to the totals; 0 for a bar of zero length.
+float bar_force(int bar, const float u[4]);
+
 // ---------------------------------------------------------------------------
 // Assembly helpers shared by the plain solve and the strict-sizing cycles
 // ---------------------------------------------------------------------------

@@ -223,7 +223,7 @@ TEST(AccuracyCheck, WarnsOnSpoiledAnswersOnly) {
         {"twelve pendulums",
          pendulums(),
          {},
-         cat({"\nzelk: warning: spoiled: displacements off by about 100%, bar forces by 77%\n",
+         cat({"\nzelk: warning: spoiled: displacements off by about 100%, bar forces by 103%\n",
               lost(2, "-1.5e-05"), lost(3, "-3.1e-05"), lost(4, "-3.1e-05"), lost(5, "-1.5e-05"),
               lost(6, "-3.1e-05"), lost(7, "-1.5e-05"), lost(8, "-3.1e-05"), lost(9, "-3.1e-05"),
               lost(10, "-1.5e-05"), lost(11, "-1.5e-05"),
