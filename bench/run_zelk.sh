@@ -57,3 +57,5 @@ run "ground 15 x 15, radius 30"        ""      ground 15 30
 run "ground 45 x 45, radius 100"       ""      ground 45 100
 run "ground 45 x 45, radius 100, shuf" ""      ground 45 100 shuffled
 run "ground 30 x 30, radius 6, shuf"   ""      ground 30 6 shuffled
+run "ground 45 x 45, radius 1.5"       ""      ground 45 1.5
+run "ground 45 x 45, radius 1.5, shuf" ""      ground 45 1.5 shuffled

@@ -19,6 +19,8 @@
 #   QEMU    (optional) a qemu-user command line, such as qemu-aarch64 -L
 #           /usr/aarch64-linux-gnu, to run the program under; it passes argv0
 #           on with its option -0
+# Exit status 0 when the case passes; 1 when a stream or the status differs,
+# with the differences on standard output; 2 when the case folder is broken.
 set -u
 any_nan_sign=0
 if [ "${1:-}" = --any-nan-sign ]; then
@@ -67,6 +69,47 @@ else
 fi <"$input" >"$out/stdout" 2>"$out/stderr"
 status=$?
 
+# show STREAM EXPECTED ACTUAL: prints how the stream's actual bytes differ
+# from the expected ones: the lines that differ (diff -u, its first 60
+# lines), then a byte dump (od -c) of each changed line that looks like the
+# line it replaces but is not (blanks for a tab, a trailing blank, a CR), and
+# of the last bytes of both when only one ends with a newline.
+show() {
+  local stream=$1 expected=$2 actual=$3 max=60 lines
+  echo "--- $stream differs (- expected, + actual):"
+  diff -a -u --label "expected $stream" --label "actual $stream" "$expected" "$actual" >"$out/diff"
+  lines=$(wc -l <"$out/diff")
+  head -n $max "$out/diff"
+  [ "$lines" -le $max ] || echo "... $((lines - max)) more lines"
+  # Within each hunk of diff's normal output, the i-th line taken out and the
+  # i-th put in are a pair; a pair that is the same once blanks, tabs and CRs
+  # are set aside is dumped, five pairs at most.
+  diff -a "$expected" "$actual" | awk -v stream="$stream" '
+    function plain(s) {
+      gsub(/\r/, "", s); gsub(/[ \t]+/, " ", s); sub(/^ /, "", s); sub(/ $/, "", s)
+      return s
+    }
+    function dump(name, s) { print name ":"; print s | "od -An -c"; close("od -An -c") }
+    function pairs(  i) {
+      for (i = 1; i <= nold && i <= nnew; i++)
+        if (old[i] != new[i] && plain(old[i]) == plain(new[i]) && shown++ < 5) {
+          print "--- " stream " line " first + i - 1 " looks alike but its bytes differ:"
+          dump("expected", old[i]); dump("actual", new[i])
+        }
+      nold = nnew = 0
+    }
+    /^[0-9]/ { pairs(); first = $0 + 0; next }
+    /^< / { old[++nold] = substr($0, 3); next }
+    /^> / { new[++nnew] = substr($0, 3); next }
+    END { pairs() }'
+  if [ -s "$expected" ] && [ -s "$actual" ] &&
+    [ "$(tail -c 1 "$expected" | wc -l)" != "$(tail -c 1 "$actual" | wc -l)" ]; then
+    echo "--- only one of them ends with a newline; their last bytes:"
+    echo expected: && tail -c 16 "$expected" | od -An -c
+    echo actual: && tail -c 16 "$actual" | od -An -c
+  fi
+}
+
 fail=0
 for stream in stdout stderr; do
   expected=$(case_file "$stream")
@@ -76,8 +119,7 @@ for stream in stdout stderr; do
     sed -i 's/-nan/nan/g' "$out/$stream"
   fi
   if ! cmp -s "$expected" "$out/$stream"; then
-    echo "--- $stream differs (expected vs actual):"
-    diff <(od -c "$expected") <(od -c "$out/$stream") | head -40
+    show "$stream" "$expected" "$out/$stream"
     fail=1
   fi
 done

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Bounded fuzzing run: builds the fuzz targets with clang, libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer (and the library's checked
-# containers), then fuzzes every target at once for FUZZ_SECONDS seconds
-# (default 60), starting from the committed seeds and regressions and from
-# seeds made afresh from the end-to-end cases. Fails on any crash, sanitizer
-# report, broken invariant, time-out (FUZZ_TIMEOUT seconds for one input) or
-# memory blow-up. Installs nothing: it needs clang++ and libclang-rt.
+# containers) with JOBS build jobs (default: every processor), then fuzzes
+# the targets of FUZZ_TARGETS (default: all five) at once for FUZZ_SECONDS
+# seconds (default 60), starting from the committed seeds and regressions and
+# from seeds made afresh from the end-to-end cases. The seconds count from the
+# start: a target first runs every seed once (fuzz_zelk's 2,000 or so take
+# 5 s alone, longer beside the other targets), and mutates inputs only in the
+# time left, the new inputs it keeps counted at the end. Fails
+# on any crash, sanitizer report, broken invariant, time-out (FUZZ_TIMEOUT
+# seconds for one input) or memory blow-up. Installs nothing: it needs
+# clang++ and libclang-rt.
 #
+#   FUZZ_TARGETS=fuzz_zelk FUZZ_SECONDS=120 JOBS=4 tests/fuzz/ci_fuzz.sh
 #   FUZZ_SECONDS=3600 FUZZ_KEEP=dir tests/fuzz/ci_fuzz.sh   # a long campaign
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,12 +20,13 @@ root=$(cd "$here/../.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
 timeout=${FUZZ_TIMEOUT:-10}
 build=${FUZZ_BUILD:-$root/build/libfuzzer}
-targets=(fuzz_lex fuzz_readers fuzz_stdin fuzz_zelkad fuzz_zelk)
+jobs=${JOBS:-$(nproc)}
+read -ra targets <<<"${FUZZ_TARGETS:-fuzz_lex fuzz_readers fuzz_stdin fuzz_zelkad fuzz_zelk}"
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++}" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_SANITIZE=ON -DZELK_LIBFUZZER=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -D_GLIBCXX_ASSERTIONS" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
+cmake --build "$build" -j"$jobs" --target "${targets[@]}" >/dev/null
 
 work=${FUZZ_KEEP:-$(mktemp -d)}
 [ -n "${FUZZ_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
@@ -51,7 +58,8 @@ for i in "${!targets[@]}"; do
   if wait "${pids[$i]}"; then status=0; else status=$?; fi
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$t/log" | grep -o '[0-9]*$' || true)
   cov=$(grep -o 'cov: [0-9]*' "$work/$t/log" | tail -1 || true)
-  echo "$t: status $status, ${runs:-?} runs, $cov, corpus $(ls "$work/$t/corpus" | wc -l)"
+  new=$(grep -o 'stat::new_units_added: *[0-9]*' "$work/$t/log" | grep -o '[0-9]*$' || true)
+  echo "$t: status $status, ${runs:-?} runs, $cov, ${new:-?} new inputs, corpus $(ls "$work/$t/corpus" | wc -l)"
   if [ "$status" != 0 ] || [ -n "$(ls -A "$work/$t/artifacts")" ]; then
     fail=1
     echo "---- $t found a fault; its log ends:"

@@ -3,6 +3,8 @@
 # programs: builds the fuzz targets with clang's source-based coverage and
 # the replay main, replays every corpus folder given (default: the committed
 # seeds and regressions) and prints llvm-cov's summary per source file.
+# Builds with JOBS jobs (default: every processor). Needs clang++,
+# llvm-profdata and llvm-cov (Debian's clang and llvm).
 #
 #   tests/fuzz/coverage.sh [CORPUS_ROOT...]   # each holding fuzz_<target>/ folders
 set -euo pipefail
@@ -15,7 +17,7 @@ targets=(fuzz_lex fuzz_readers fuzz_stdin fuzz_zelkad fuzz_zelk)
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++}" \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" \
   >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
+cmake --build "$build" -j"${JOBS:-$(nproc)}" --target "${targets[@]}" >/dev/null
 
 profiles=$(mktemp -d)
 trap 'rm -rf "$profiles"' EXIT
