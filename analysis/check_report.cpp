@@ -12,9 +12,10 @@
 namespace {
 
 // An answer whose estimated error, of the displacements or of the bar
-// forces, exceeds this fraction is spoiled: 0.1% catches the answers off by
-// more than 2% and leaves silent the answers right to 0.05%, as measured
-// against extended-precision solves (see bench/accuracy_survey.py).
+// forces, exceeds this fraction is spoiled. Measured against
+// extended-precision solves of 91,723 trusses (bench/accuracy_survey.py),
+// every answer off by more than 2% was estimated past 0.1% or named a lost
+// pivot, and none right to 0.05% was estimated past it.
 constexpr double error_limit = 0.001;
 
 // Writes a fraction as a percentage into `text`: two significant digits, or
