@@ -46,7 +46,7 @@ struct accuracy_report {
 /// loaded along them, the correction cannot tell the error and the named
 /// pivot is the only warning: measured against extended-precision solves,
 /// those answers held a pivot of at most 2.0e-7 of the diagonal, some above
-/// 2^-23; at 2^-21 fewer than 1 in 150 right answers name a pivot.
+/// 2^-23; at 2^-21, 41 of 36,698 right answers named one.
 constexpr double lost_pivot_fraction = 0x1p-21;
 
 /// The check of the solve whose results are printed: each solve replaces it.
