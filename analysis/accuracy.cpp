@@ -144,7 +144,8 @@ void check_accuracy(const factor_rows &f, accuracy_work &w, const float *a) {
     }
     for (int k = 0; definite && k < f.n; k++)
         if (lost(w.piv()[k], w.diag()[k])) {
-            if (rep.lost_kept < max_lost_kept) rep.lost[std::size_t(rep.lost_kept++)] = {k, w.piv()[k]};
+            if (rep.lost_kept < max_lost_kept)
+                rep.lost[std::size_t(rep.lost_kept++)] = {k, w.piv()[k]};
             rep.lost_count++;
         }
 
@@ -196,7 +197,7 @@ void check_accuracy(const factor_rows &f, accuracy_work &w, const float *a) {
         exact_block(b, block);
         const int s0 = dof(b, 0, 0), s1 = dof(b, 0, 1), e0 = dof(b, 1, 0), e1 = dof(b, 1, 1);
         const double n_exact = signed_axial(b, disp(e0) + corr(e0) - disp(s0) - corr(s0),
-                                          disp(e1) + corr(e1) - disp(s1) - corr(s1));
+                                            disp(e1) + corr(e1) - disp(s1) - corr(s1));
         float u[4];
         end_displacements(b, a, u);
         const double c = std::fabs(double(bar_force(b, u)) - n_exact);

@@ -74,8 +74,8 @@ class accuracy_work {
     /// Gives the arrays back.
     void release();
 
-    float *diag() const { return diag_; }         // each equation's diagonal before elimination
-    float *piv() const { return piv_; }           // each equation's pivot
+    float *diag() const { return diag_; }          // each equation's diagonal before elimination
+    float *piv() const { return piv_; }            // each equation's pivot
     double *residual() const { return residual_; } // the residual, then the correction
 
   private:

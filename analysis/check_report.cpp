@@ -37,7 +37,8 @@ bool solution_finite() {
 // Node and axis (1-based) of 0-based equation `eq`, by the equation codes in v.
 void node_axis(int eq, int *node, int *axis) {
     int i = 0;
-    while (v[i] != eq) i++;
+    while (v[i] != eq)
+        i++;
     *node = i / 2 + 1;
     *axis = i % 2 + 1;
 }
@@ -92,9 +93,9 @@ void report_worst(int eq) {
     char text[96];
     int node, axis;
     node_axis(eq, &node, &axis);
-    aviso(programa,
-          warning_text(text, sizeof text,
-                       "node %d, axis %d: off the most (a mechanism moves here, if any)", node, axis));
+    aviso(programa, warning_text(text, sizeof text,
+                                 "node %d, axis %d: off the most (a mechanism moves here, if any)",
+                                 node, axis));
 }
 
 } // namespace
@@ -107,7 +108,8 @@ void report_check() {
     const bool values = solution_finite();
     if (acc.skipped) {
         std::fflush(sio_out); // the warnings follow the results also where both streams meet
-        if (!values) aviso(programa, "the solution holds infinite or undefined values: it is spoiled");
+        if (!values)
+            aviso(programa, "the solution holds infinite or undefined values: it is spoiled");
         aviso(programa, "the solution was not checked: no memory for the check");
         return;
     }
@@ -117,7 +119,8 @@ void report_check() {
     const bool estimate_spoiled = report_estimate(acc, values);
     const bool worst_named = report_lost_pivots(acc, acc.worst);
     if (estimate_spoiled && acc.worst >= 0 && !worst_named) report_worst(acc.worst);
-    if (acc.lost_count > 0) aviso(programa, "a bar or a support may be missing where a pivot is lost");
+    if (acc.lost_count > 0)
+        aviso(programa, "a bar or a support may be missing where a pivot is lost");
 }
 
 void report_stop() {
@@ -126,9 +129,9 @@ void report_stop() {
     if (acc.zero_length_bar >= 0) {
         const int b = acc.zero_length_bar;
         char text[96];
-        aviso(programa, warning_text(text, sizeof text,
-                                     "bar %d, from node %d to node %d, has zero length", b + 1,
-                                     ndb[2 * b], ndb[2 * b + 1]));
+        aviso(programa,
+              warning_text(text, sizeof text, "bar %d, from node %d to node %d, has zero length",
+                           b + 1, ndb[2 * b], ndb[2 * b + 1]));
     } else if (acc.zero_pivot >= 0) {
         warn_pivot(acc.zero_pivot, acc.zero_pivot_value);
         aviso(programa, "a bar or a support may be missing where a pivot is lost");

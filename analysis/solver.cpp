@@ -100,7 +100,8 @@ int solve_stiffness(envelope_table &K, const float_list &blocks, float *a, bool 
     };
     if (check && (test_switch.no_check_memory || !work.take(ni))) skip_check();
     if (check)
-        for (int r = 0; r < ni; r++) work.diag()[r] = K.at(r, r);
+        for (int r = 0; r < ni; r++)
+            work.diag()[r] = K.at(r, r);
     pivot_keeper keeper{print, ctx, check ? work.piv() : nullptr};
     auto stopped = [&](int status) {
         if (status == SOLVE_ZERO_PIVOT) {
@@ -131,10 +132,12 @@ int solve_stiffness(envelope_table &K, const float_list &blocks, float *a, bool 
         });
     if (check && !work.take(ni)) skip_check();
     if (check)
-        for (int r = 0; r < ni; r++) work.diag()[r] = F[r][r];
+        for (int r = 0; r < ni; r++)
+            work.diag()[r] = F[r][r];
     keeper.piv = check ? work.piv() : nullptr;
-    const int full_status = test_switch.plain_only ? gauss_solve_plain(F, a, ni, keep_pivot, &keeper)
-                                                     : gauss_solve_full(F, a, ni, keep_pivot, &keeper);
+    const int full_status = test_switch.plain_only
+                                ? gauss_solve_plain(F, a, ni, keep_pivot, &keeper)
+                                : gauss_solve_full(F, a, ni, keep_pivot, &keeper);
     if (full_status == SOLVE_OK && check) check_accuracy({F, nullptr, nullptr, ni}, work, a);
     return stopped(full_status);
 }
@@ -269,7 +272,9 @@ int resuelve() {
     // The lists are shown unless strict-sizing cycles follow (and debug is off).
     const bool lists = !Destricto || debug;
     print_results(a.data(), KRg.get(),
-                  {.show = lists, .all_exertions = true, .volumes = printQoS != 0,
+                  {.show = lists,
+                   .all_exertions = true,
+                   .volumes = printQoS != 0,
                    .sum = lists ? &NoMq : nullptr});
 
     if (debug) std::fprintf(sio_out, "# 'resuelve' before Kfree of K...\n");

@@ -164,12 +164,17 @@ std::string lost(int node, const char *pivot) {
                 ": a mechanism, or rounding lost it\n"});
 }
 
-const char missing_bar[] = "\nzelk: warning: a bar or a support may be missing where a pivot is lost\n";
+const char missing_bar[] =
+    "\nzelk: warning: a bar or a support may be missing where a pivot is lost\n";
 
 TEST(AccuracyCheck, WarnsOnSpoiledAnswersOnly) {
     std::vector<Case> cases = {
         // Loads that do not bend the truss: the sums along x and y balance.
-        {"slender mast, axial load", mast(6, 0.05, {{13, 2, -1}, {14, 2, -1}}), {}, spoiled, PREFIX},
+        {"slender mast, axial load",
+         mast(6, 0.05, {{13, 2, -1}, {14, 2, -1}}),
+         {},
+         spoiled,
+         PREFIX},
         // A moved support: the reactions dwarf the load.
         {"slender mast, lateral load, base settled by 1e-6",
          mast(6, 0.02, {{13, 1, 1}}, {{1, 1, 0}, {1, 2, 0}, {2, 1, 0}, {2, 2, -1e-6}}),
@@ -270,7 +275,9 @@ TEST(AccuracyCheck, WarnsOnSpoiledAnswersOnly) {
               missing_bar}),
          WHOLE},
         {"fan of eight bars within 0.03 degrees, loaded across",
-         "C 0 0 -0.788011 0.615661 -0.788057 0.615603 -0.788103 0.615544 -0.788149 0.615485 -0.788195 0.615426 -0.788241 0.615367 -0.788287 0.615308 -0.788333 0.615249\nB 1 2 1 1 3 1 1 4 1 1 5 1 1 6 1 1 7 1 1 8 1 1 9 1\nS 1 1\nM 1\n"
+         "C 0 0 -0.788011 0.615661 -0.788057 0.615603 -0.788103 0.615544 -0.788149 0.615485 "
+         "-0.788195 0.615426 -0.788241 0.615367 -0.788287 0.615308 -0.788333 0.615249\nB 1 2 1 1 3 "
+         "1 1 4 1 1 5 1 1 6 1 1 7 1 1 8 1 1 9 1\nS 1 1\nM 1\n"
          "V 2 1 0 2 2 0 3 1 0 3 2 0 4 1 0 4 2 0 5 1 0 5 2 0 6 1 0 6 2 0 7 1 0 7 2 0 8 1 0 8 2 0"
          " 9 1 0 9 2 0\nQ 1 1 -0.615661 1 2 -0.788011\n",
          {},
@@ -446,7 +453,9 @@ TEST_P(AccuracyPaths, SameEstimateOnEveryPath) {
         test_switch.plain_only = true;
         const Seen plain = run(input);
         for (const Seen *other : {&full, &plain}) {
-            EXPECT_EQ(std::memcmp(&other->acc.displacement, &envelope.acc.displacement, sizeof(double)), 0)
+            EXPECT_EQ(
+                std::memcmp(&other->acc.displacement, &envelope.acc.displacement, sizeof(double)),
+                0)
                 << other->acc.displacement << " vs " << envelope.acc.displacement;
             EXPECT_EQ(std::memcmp(&other->acc.force, &envelope.acc.force, sizeof(double)), 0)
                 << other->acc.force << " vs " << envelope.acc.force;
@@ -462,8 +471,8 @@ INSTANTIATE_FOR_KERNEL_SETS(AccuracyPaths);
 // Without its memory the check is skipped with a word: the results and the
 // status stay those of the run with it, a spoiled one and a right one alike.
 TEST(AccuracyCheck, WithoutItsMemoryTheRunGoesOn) {
-    for (const std::string &input : {mast(6, 0.05, {{13, 2, -1}, {14, 2, -1}}),
-                                     bridge(10, 3, 2e8, 0, bottom_loads(10, -1))}) {
+    for (const std::string &input :
+         {mast(6, 0.05, {{13, 2, -1}, {14, 2, -1}}), bridge(10, 3, 2e8, 0, bottom_loads(10, -1))}) {
         const SioRun checked = run_zelk(input, {"zelk"});
         const switch_guard restore;
         test_switch.no_check_memory = true;
@@ -474,6 +483,16 @@ TEST(AccuracyCheck, WithoutItsMemoryTheRunGoesOn) {
         EXPECT_EQ(skipped.err,
                   "\nzelk: warning: the solution was not checked: no memory for the check\n");
     }
+    // Infinite or undefined values need no memory to be seen: said also
+    // where the check is skipped, before the word that it was.
+    const switch_guard restore;
+    test_switch.no_check_memory = true;
+    const SioRun infinite =
+        run_zelk("C 1e-39 1  0 0\nB 1 2 1\nS 1 1\nM 1e38\nV 2 1 0 2 2 0\nQ 1 2 1\n", {"zelk"});
+    EXPECT_EQ(infinite.status, 0);
+    EXPECT_EQ(infinite.err,
+              "\nzelk: warning: the solution holds infinite or undefined values: it is spoiled\n"
+              "\nzelk: warning: the solution was not checked: no memory for the check\n");
 }
 
 } // namespace

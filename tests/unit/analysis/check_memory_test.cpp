@@ -39,7 +39,9 @@ void *operator new(std::size_t n) {
     if (void *p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void *operator new[](std::size_t n) { return operator new(n); }
+void *operator new[](std::size_t n) {
+    return operator new(n);
+}
 void *operator new(std::size_t n, const std::nothrow_t &) noexcept {
     try {
         return operator new(n);
@@ -50,10 +52,18 @@ void *operator new(std::size_t n, const std::nothrow_t &) noexcept {
 void *operator new[](std::size_t n, const std::nothrow_t &) noexcept {
     return operator new(n, std::nothrow);
 }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p) noexcept {
+    std::free(p);
+}
+void operator delete[](void *p) noexcept {
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void *p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -182,8 +192,9 @@ Limited run_limited(const std::string &input, std::size_t more, bool no_check) {
         test_switch.no_check_memory = no_check;
         const SioRun run = run_zelk(input, {"zelk"});
         char report[64];
-        const int n = std::snprintf(report, sizeof report, "%d %d %zu", run.status,
-                                    last_accuracy.skipped ? 1 : 0, std::hash<std::string>()(run.out));
+        const int n =
+            std::snprintf(report, sizeof report, "%d %d %zu", run.status,
+                          last_accuracy.skipped ? 1 : 0, std::hash<std::string>()(run.out));
         if (write(fd[1], report, std::size_t(n)) != n) _exit(1);
         _exit(0);
     }
@@ -220,9 +231,9 @@ TEST(CheckMemory, FullTableAtTheLimitIsHadAsWithoutTheCheck) {
             input += std::to_string(c) + " " + std::to_string(r) + "\n";
     input += "B\n";
     for (int c = 0; c + 1 < cols; c++)
-        input += std::to_string(c + 1) + " " + std::to_string(c + 2) + " 1\n" + std::to_string(cols + c + 1) +
-                 " " + std::to_string(cols + c + 2) + " 1\n" + std::to_string(c + 1) + " " +
-                 std::to_string(cols + c + 2) + " 1\n";
+        input += std::to_string(c + 1) + " " + std::to_string(c + 2) + " 1\n" +
+                 std::to_string(cols + c + 1) + " " + std::to_string(cols + c + 2) + " 1\n" +
+                 std::to_string(c + 1) + " " + std::to_string(cols + c + 2) + " 1\n";
     for (int c = 0; c < cols; c++)
         input += std::to_string(c + 1) + " " + std::to_string(cols + c + 1) + " 1\n";
     input += "S 1 1\nM inf\nV\n";
