@@ -92,18 +92,12 @@ int resize(int bar, const bar_geometry &g, int s, int m, float block[4]) {
     return flag;
 }
 
-// Axial force of the bar from its strain, as printed: modulus times strain,
-// times the area.
-float force(int bar, int s, int m, float eps) {
-    float EN = E[m] * eps;
-    return EN * area(bar, s);
-}
-
 void exertion(int bar, const bar_geometry &g, int s, int m, const float u[4]) {
     float eps = strain(g, u);
     if (Destricto && Convergencia == 0) return;
     float A = area(bar, s);
-    float N = force(bar, s, m, eps);
+    float EN = E[m] * eps;
+    float N = EN * A;
     std::fprintf(sio_out, "%g # bar %d with cross-section %g (def:%g, E:%g)\n", double(N), bar + 1,
                  double(A), double(eps), double(E[m]));
     double L = std::sqrt(double(g.L2));
@@ -126,8 +120,12 @@ void exertion(int bar, const bar_geometry &g, int s, int m, const float u[4]) {
 float bar_force(int bar, const float u[4]) {
     const bar_geometry g = geometry(bar);
     if (g.L2 == 0.0f) return 0.0f;
+    // The force as exertion computes it; its own lines there keep the code,
+    // and so the sign of an undefined force, that the printing always had.
     const int s = sb[bar] - 1;
-    return force(bar, s, ms[s] - 1, strain(g, u));
+    float A = area(bar, s);
+    float EN = E[ms[s] - 1] * strain(g, u);
+    return EN * A;
 }
 
 int barra(int mode, int bar, float block[4]) {
