@@ -110,13 +110,6 @@ exact_bar exact(int bar) {
     return x;
 }
 
-// Axial force of bar `bar` in the truss as read for the relative
-// displacement (dx, dy) of its ends: EA/L times the elongation.
-double signed_axial(int bar, double dx, double dy) {
-    const exact_bar x = exact(bar);
-    return x.EA / x.L2 * (x.lx * dx + x.ly * dy);
-}
-
 } // namespace
 
 void exact_block(int bar, double block[4]) {
@@ -137,11 +130,8 @@ void check_accuracy(const factor_rows &f, accuracy_work &w, const float *a) {
     // negative stiffness (EA below zero) voids that, and its pivots are left
     // alone.
     bool definite = true;
-    for (int b = 0; b < nb && definite; b++) {
-        double block[4];
-        exact_block(b, block);
-        if (block[0] < 0 || block[3] < 0) definite = false;
-    }
+    for (int b = 0; b < nb && definite; b++)
+        if (exact(b).EA < 0) definite = false;
     for (int k = 0; definite && k < f.n; k++)
         if (lost(w.piv()[k], w.diag()[k])) {
             if (rep.lost_kept < max_lost_kept)
@@ -193,11 +183,11 @@ void check_accuracy(const factor_rows &f, accuracy_work &w, const float *a) {
     // the real forces as the scale, which a stiff bar's movement would dwarf.
     double nmax = 0, floor = 0, cmax = 0;
     for (int b = 0; b < nb; b++) {
-        double block[4];
-        exact_block(b, block);
+        const exact_bar x = exact(b);
         const int s0 = dof(b, 0, 0), s1 = dof(b, 0, 1), e0 = dof(b, 1, 0), e1 = dof(b, 1, 1);
-        const double n_exact = signed_axial(b, disp(e0) + corr(e0) - disp(s0) - corr(s0),
-                                            disp(e1) + corr(e1) - disp(s1) - corr(s1));
+        const double dx = disp(e0) + corr(e0) - disp(s0) - corr(s0);
+        const double dy = disp(e1) + corr(e1) - disp(s1) - corr(s1);
+        const double n_exact = x.EA / x.L2 * (x.lx * dx + x.ly * dy); // EA/L times the elongation
         float u[4];
         end_displacements(b, a, u);
         const double c = std::fabs(double(bar_force(b, u)) - n_exact);
@@ -208,7 +198,7 @@ void check_accuracy(const factor_rows &f, accuracy_work &w, const float *a) {
         double moved = 0;
         for (int i : {s0, s1, e0, e1})
             if (v[i] < 0) moved = std::max(moved, std::fabs(double(d[i])));
-        const double ea_l = std::fabs(block[0] + block[3]);
+        const double ea_l = std::fabs(x.EA / std::sqrt(x.L2));
         if (moved > 0) floor = std::max(floor, ea_l * moved);
     }
     rep.displacement = ratio(dmax, umax);
