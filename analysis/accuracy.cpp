@@ -88,10 +88,6 @@ double ratio(double err, double scale) {
     return err == 0 ? 0.0 : scale == 0 ? 1.0 : err / scale;
 }
 
-} // namespace
-
-namespace {
-
 // One bar of the truss as read, in double precision: its projections, end
 // minus start, its axial stiffness EA with the area it is solved with (its
 // own under strict sizing) and its squared length.
