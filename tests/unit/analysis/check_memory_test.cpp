@@ -216,7 +216,7 @@ Limited run_limited(const std::string &input, std::size_t more, bool no_check) {
 #endif
 
 // A grid of 2 x 500 nodes with an infinite modulus is solved over a full
-// table of 500 x 500 (1 MB, on the heap). Where the run without the check
+// table of 1000 x 1000 (4 MB, in rows on the heap). Where the run without the check
 // has just the address space for it, the run with the check finishes too,
 // with the same output. The parent runs no analysis itself, so that the
 // children inherit little free heap and the table is what the limit meets.
