@@ -39,10 +39,10 @@ void assemble_bar(int bar, const float block[4], envelope_table &K, Kmatrix KRg,
 /// whose want of memory ends the run with "out of memory". Prints every pivot
 /// through `print`; returns SOLVE_OK or SOLVE_ZERO_PIVOT. When `check` (the
 /// solve whose results are printed), checks the solution into last_accuracy,
-/// or marks it skipped where the check's memory cannot be had (on the full
-/// table, taken after the table); an exactly
-/// zero pivot is recorded there in any case. K is released when the full
-/// table is needed, else left as working space.
+/// or marks it skipped where the check's memory cannot be had: before the
+/// solve, and again after the full table, which is had with the check's
+/// arrays given back. An exactly zero pivot is recorded there in any case. K
+/// is released when the full table is needed, else left as working space.
 int solve_stiffness(envelope_table &K, const float_list &blocks, float *a, bool check,
                     pivot_printer print, void *ctx);
 
